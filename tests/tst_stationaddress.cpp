@@ -9,6 +9,10 @@ class TestStationAddress : public QObject
 private slots:
     void parse_data();
     void parse();
+    void urlForms_data();
+    void urlForms();
+    void fromUrl_data();
+    void fromUrl();
     void request_data();
     void request();
 };
@@ -78,8 +82,19 @@ void TestStationAddress::parse_data()
     QTest::newRow("first colon from 6th character")
         << QStringLiteral("a:b:cdef:90") << QStringLiteral("a:b:cdef:90") << true
         << QStringLiteral("a:b:cdef") << 90 << root;
+    // Without a port the scheme's own is used.
     QTest::newRow("no colon") << QStringLiteral("radio.example") << QStringLiteral("radio.example")
-                              << false << QString() << 0 << root;
+                              << true << QStringLiteral("radio.example") << 80 << root;
+    QTest::newRow("short name without port")
+        << QStringLiteral("http://a.fm") << QStringLiteral("a.fm") << false << QString() << 0
+        << root;
+    QTest::newRow("only blanks") << QStringLiteral(" \t\r\n") << QString() << false << QString()
+                                 << 0 << root;
+    QTest::newRow("words") << QStringLiteral("no address here") << QStringLiteral("no address here")
+                           << false << QString() << 0 << root;
+    QTest::newRow("https without host")
+        << QStringLiteral("https://:8000/live") << QStringLiteral("https://:8000/live") << false
+        << QString() << 0 << root;
     QTest::newRow("empty") << QString() << QString() << false << QString() << 0 << root;
 }
 
@@ -101,6 +116,151 @@ void TestStationAddress::parse()
     QCOMPARE(parsed.address->host, host);
     QCOMPARE(int(parsed.address->port), port);
     QCOMPARE(parsed.address->path, path);
+}
+
+void TestStationAddress::urlForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<QString>("hostHeader");
+
+    QTest::newRow("https default port")
+        << QStringLiteral("https://radio.example/live")
+        << QStringLiteral("https://radio.example/live") << true << QStringLiteral("radio.example")
+        << 443 << QStringLiteral("/live") << QByteArray() << QStringLiteral("radio.example");
+    QTest::newRow("https in capitals with port")
+        << QStringLiteral("HTTPS://Radio.Example:8443")
+        << QStringLiteral("HTTPS://Radio.Example:8443") << true << QStringLiteral("radio.example")
+        << 8443 << QStringLiteral("/") << QByteArray() << QStringLiteral("radio.example:8443");
+    QTest::newRow("short https address")
+        << QStringLiteral("https://a.fm") << QStringLiteral("https://a.fm") << true
+        << QStringLiteral("a.fm") << 443 << QStringLiteral("/") << QByteArray()
+        << QStringLiteral("a.fm");
+    QTest::newRow("http default port")
+        << QStringLiteral("http://radio.example/stream") << QStringLiteral("radio.example/stream")
+        << false << QStringLiteral("radio.example") << 80 << QStringLiteral("/stream")
+        << QByteArray() << QStringLiteral("radio.example");
+    QTest::newRow("explicit default port")
+        << QStringLiteral("radio.example:80/") << QStringLiteral("radio.example:80/") << false
+        << QStringLiteral("radio.example") << 80 << QStringLiteral("/") << QByteArray()
+        << QStringLiteral("radio.example");
+    QTest::newRow("shoutcast semicolon path")
+        << QStringLiteral("http://198.51.100.7:8010/;stream.mp3")
+        << QStringLiteral("198.51.100.7:8010/;stream.mp3") << false
+        << QStringLiteral("198.51.100.7") << 8010 << QStringLiteral("/;stream.mp3") << QByteArray()
+        << QStringLiteral("198.51.100.7:8010");
+    QTest::newRow("query without path")
+        << QStringLiteral("radio.example?sid=1") << QStringLiteral("radio.example?sid=1") << false
+        << QStringLiteral("radio.example") << 80 << QStringLiteral("/?sid=1") << QByteArray()
+        << QStringLiteral("radio.example");
+    QTest::newRow("encoded path kept as typed")
+        << QStringLiteral("radio.example/a%2Fb?q=%20x&y")
+        << QStringLiteral("radio.example/a%2Fb?q=%20x&y") << false
+        << QStringLiteral("radio.example") << 80 << QStringLiteral("/a%2Fb?q=%20x&y")
+        << QByteArray() << QStringLiteral("radio.example");
+    QTest::newRow("fragment dropped")
+        << QStringLiteral("radio.example/live#top") << QStringLiteral("radio.example/live#top")
+        << false << QStringLiteral("radio.example") << 80 << QStringLiteral("/live") << QByteArray()
+        << QStringLiteral("radio.example");
+    QTest::newRow("IPv6 with port")
+        << QStringLiteral("http://[::1]:8000/stream") << QStringLiteral("[::1]:8000/stream")
+        << false << QStringLiteral("::1") << 8000 << QStringLiteral("/stream") << QByteArray()
+        << QStringLiteral("[::1]:8000");
+    QTest::newRow("IPv6 without scheme or port")
+        << QStringLiteral("[2001:db8::5]") << QStringLiteral("[2001:db8::5]") << false
+        << QStringLiteral("2001:db8::5") << 80 << QStringLiteral("/") << QByteArray()
+        << QStringLiteral("[2001:db8::5]");
+    QTest::newRow("user and password")
+        << QStringLiteral("http://dj:s3cret@radio.example:8000/live")
+        << QStringLiteral("dj:s3cret@radio.example:8000/live") << false
+        << QStringLiteral("radio.example") << 8000 << QStringLiteral("/live")
+        << QByteArray("Basic ZGo6czNjcmV0") << QStringLiteral("radio.example:8000");
+    QTest::newRow("encoded password with @ and colon")
+        << QStringLiteral("https://me:p%40ss%3Aw@radio.example/")
+        << QStringLiteral("https://me:p%40ss%3Aw@radio.example/") << true
+        << QStringLiteral("radio.example") << 443 << QStringLiteral("/")
+        << QByteArray("Basic ") + QByteArray("me:p@ss:w").toBase64()
+        << QStringLiteral("radio.example");
+    QTest::newRow("user without password")
+        << QStringLiteral("listener@radio.example") << QStringLiteral("listener@radio.example")
+        << false << QStringLiteral("radio.example") << 80 << QStringLiteral("/")
+        << QByteArray("Basic ") + QByteArray("listener:").toBase64()
+        << QStringLiteral("radio.example");
+    QTest::newRow("pasted with line breaks")
+        << QStringLiteral("\r\n\t https://radio.example/live \r\n")
+        << QStringLiteral("https://radio.example/live") << true << QStringLiteral("radio.example")
+        << 443 << QStringLiteral("/live") << QByteArray() << QStringLiteral("radio.example");
+    QTest::newRow("international host in ASCII form")
+        << QStringLiteral("http://r\u00e4dio.example/") << QStringLiteral("r\u00e4dio.example/")
+        << false << QStringLiteral("xn--rdio-loa.example") << 80 << QStringLiteral("/")
+        << QByteArray() << QStringLiteral("xn--rdio-loa.example");
+}
+
+void TestStationAddress::urlForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, url);
+    QFETCH(bool, tls);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, authorization);
+    QFETCH(QString, hostHeader);
+
+    const StationAddressParse parsed = parseStationAddress(text);
+    QCOMPARE(parsed.url, url);
+    QVERIFY(parsed.address);
+    QCOMPARE(parsed.address->url, url);
+    QCOMPARE(parsed.address->tls, tls);
+    QCOMPARE(parsed.address->host, host);
+    QCOMPARE(int(parsed.address->port), port);
+    QCOMPARE(parsed.address->path, path);
+    QCOMPARE(parsed.address->authorization, authorization);
+    QCOMPARE(parsed.address->hostHeader(), hostHeader);
+
+    // The address as a URL leads back to the same address.
+    const std::optional<StationAddress> again = stationAddressFromUrl(parsed.address->toUrl());
+    QVERIFY(again);
+    QCOMPARE(again->tls, tls);
+    QCOMPARE(again->host, host);
+    QCOMPARE(int(again->port), port);
+    QCOMPARE(again->path, QString(path).replace(u' ', QStringLiteral("%20")));
+}
+
+void TestStationAddress::fromUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("http") << QStringLiteral("http://radio.example:8000/a?b=c") << true
+                          << QStringLiteral("radio.example:8000/a?b=c");
+    QTest::newRow("https keeps its scheme in the display")
+        << QStringLiteral("https://radio.example/a") << true
+        << QStringLiteral("https://radio.example/a");
+    QTest::newRow("password not shown") << QStringLiteral("http://u:pw@radio.example/") << true
+                                        << QStringLiteral("u@radio.example/");
+    QTest::newRow("ftp") << QStringLiteral("ftp://radio.example/a.mp3") << false << QString();
+    QTest::newRow("mms") << QStringLiteral("mms://radio.example/live") << false << QString();
+    QTest::newRow("no host") << QStringLiteral("http:///a") << false << QString();
+    QTest::newRow("relative") << QStringLiteral("/a.mp3") << false << QString();
+}
+
+void TestStationAddress::fromUrl()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, valid);
+    QFETCH(QString, display);
+
+    const std::optional<StationAddress> address = stationAddressFromUrl(QUrl(url));
+    QCOMPARE(address.has_value(), valid);
+    if (valid)
+        QCOMPARE(address->url, display);
 }
 
 void TestStationAddress::request_data()
