@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "stream/Mp3FrameWriter.h"
 
 #include "stream/BufferFileWriter.h"
